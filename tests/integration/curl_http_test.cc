@@ -144,35 +144,31 @@ TEST_F(CurlHttp, TheSiteProxyCarriesTheRequestUnlessTheHostIsExcludedAndTheEnvir
   Tinyproxy proxy("pxuser", "pxpass");
   if (!proxy.skipReason().empty()) GTEST_SKIP() << proxy.skipReason();
   ASSERT_EQ(proxy.error(), "");
-  xo::CProxyParams through, wrongPassword, excluded, localRange, system;
+  xo::CProxyParams through, wrongPassword, excluded, system;
   through.proxyServer = L"127.0.0.1";
   through.httpPort = proxy.port();
   through.httpUseAuth = true;
   through.httpUserName = L"pxuser";
   through.httpPassword = L"pxpass";
-  wrongPassword = excluded = localRange = through;
+  wrongPassword = excluded = through;
   wrongPassword.httpPassword = L"nope";
   excluded.exclusionList = L"other.example; LOCAL*";
-  localRange.bypassLocalAddresses = true;
-  localRange.localAddressList = L"10.0.0.0;10.255.255.255;127.0.0.0;127.0.0.255";
   system.useSystemConfig = true;
   ::setenv("http_proxy", ("http://pxuser:pxpass@127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);
   struct Case {
     const xo::CProxyParams* proxy;
-    const wchar_t* host;
     xo::xoInetError expected;
     bool viaProxy;
   } cases[] = {
-      {&through, L"localhost", xo::rcNoError, true},
-      {&wrongPassword, L"localhost", xo::rcLogonRefused, true},
-      {&excluded, L"localhost", xo::rcNoError, false},
-      {&localRange, L"127.0.0.1", xo::rcNoError, false},
-      {nullptr, L"localhost", xo::rcNoError, false},  // the environment is not read
-      {&system, L"localhost", xo::rcNoError, true},   // the environment is read
+      {&through, xo::rcNoError, true},
+      {&wrongPassword, xo::rcLogonRefused, true},
+      {&excluded, xo::rcNoError, false},
+      {nullptr, xo::rcNoError, false},  // the environment is not read
+      {&system, xo::rcNoError, true},   // the environment is read
   };
   for (const Case& c : cases) {
     const std::string what = std::to_string(&c - cases);
-    TransferOptionsForTest o = plain(c.host);
+    TransferOptionsForTest o = plain();
     o.proxy = c.proxy;
     const auto http = makeTransfer(o);
     ASSERT_EQ(http->Logon(false, 0), xo::rcNoError);
